@@ -269,12 +269,26 @@ TEST_F(MetricsTest, NobodyMaySeeItWhoMayNotLook) {
   LiveLedger live(ledger(), [](const std::string& /*text*/) {});
   Readers readers(ledger());
   EngineLink engine(control());
-  Site site{live, readers, engine, "polaiga", ledger()};
+  OpenGate gate;
+  Site site{live, readers, engine, gate, "polaiga", ledger()};
   Metrics metrics(site, 10);
   Request request;
   request.target = parse_target("/metrics");
   EXPECT_EQ(metrics.answer(request, {.name = "", .role = Role::kNobody}).status, 401);
   EXPECT_EQ(metrics.answer(request, {.name = "", .role = Role::kViewer}).status, 200);
+}
+
+// Prometheus sends the name and the password with each request.
+TEST_F(MetricsTest, AViewerMayLookWhenThereAreUsers) {
+  const std::string users = web_dir_.file("users");
+  const auto added = shell_.run(POLAIGA_WEB " passwd --users '" + users + "' --role viewer bob", "correct horse");
+  ASSERT_EQ(added.status, 0) << added.err;
+  start_engine();
+  start_web("--users '" + users + "'");
+  EXPECT_EQ(get("/metrics").status, 401);
+  const Answer told = get("/metrics", "Authorization: Basic Ym9iOmNvcnJlY3QgaG9yc2U=\r\n");  // bob:correct horse
+  EXPECT_EQ(told.status, 200);
+  EXPECT_NE(told.body.find("polaiga_engine_up"), std::string::npos);
 }
 
 // The metrics of the text, by the names that questions use.

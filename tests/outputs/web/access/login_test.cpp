@@ -18,7 +18,7 @@ using nlohmann::json;
 class LoginTest : public WebTest {
  protected:
   void SetUp() override {
-    start_engine();
+    start_engine("--gateway \"$(id -un)\"");
     set_password("anna", "operator", "correct horse");
     set_password("bob", "viewer", "correct horse");
   }
@@ -37,6 +37,34 @@ class LoginTest : public WebTest {
     return ended.out;
   }
   std::string status(const std::string& arguments) const { return curl("-o /dev/null " + arguments).substr(1); }
+  // A browser's session: its cookie and its token.
+  struct Session {
+    std::string cookie;
+    std::string csrf;
+  };
+  Session log_in(const std::string& name) const {
+    const Ended ended = shell_.run("curl -sS -i -H 'Content-Type: application/json' -d '{\"name\":\"" + name +
+                                   "\",\"password\":\"correct horse\"}' " + url("/login"));
+    const std::size_t cookie = ended.out.find("polaiga-session=");
+    const std::size_t body = ended.out.find("\r\n\r\n");
+    EXPECT_NE(cookie, std::string::npos) << ended.out;
+    if (cookie == std::string::npos || body == std::string::npos) return {};
+    const json told = json::parse(ended.out.substr(body));
+    return {.cookie = ended.out.substr(cookie, ended.out.find(';', cookie) - cookie), .csrf = told.at("csrf")};
+  }
+  // Comments on the first alarm; the status.
+  std::string comment(const std::string& how) const {
+    return status("-H 'Content-Type: application/json' -d '{\"do\":\"comment\",\"alarms\":\"1\",\"comment\":\"x\"}' " +
+                  how);
+  }
+  // Who has commented on the first alarm, as the ledger has it.
+  std::vector<std::string> commenters() const {
+    std::vector<std::string> names;
+    const json alarm = json::parse(shell_.run("$POLAIGA history --json --ledger " + ledger()).out);
+    for (const json& action : alarm.at("actions")) names.push_back(action.at("on_behalf_of"));
+    return names;
+  }
+
   std::string url(const std::string& target) const { return "http://" + address() + target; }
 
   Shell shell_;
@@ -101,6 +129,34 @@ TEST_F(LoginTest, ASignalReadsTheUsersAnew) {
   EXPECT_EQ(status(carl), "200");
 }
 
+// Whether a stream of events comes to its end, and the next request on the connection is refused.
+void expect_end(Connection& stream) {
+  while (!stream.next_event().empty()) {
+  }
+  EXPECT_EQ(stream.ask("GET /api/v1/alarms HTTP/1.1\r\nHost: test\r\n\r\n").status, 401);
+}
+
+TEST_F(LoginTest, AUserWhoIsDeletedLosesSessionAndStream) {
+  start_web("--users " + users());
+  const Session anna = log_in("anna");
+  const std::string stream = "GET /api/v1/changes HTTP/1.1\r\nHost: test\r\nAccept: text/event-stream\r\n";
+  const std::string bobs = "Authorization: Basic Ym9iOmNvcnJlY3QgaG9yc2U=\r\n";  // bob:correct horse
+  Connection of_anna(address());
+  Connection of_bob(address());
+  EXPECT_EQ(of_anna.ask(stream + "Cookie: " + anna.cookie + "\r\n\r\n").status, 200);
+  EXPECT_EQ(of_bob.ask(stream + bobs + "\r\n").status, 200);
+  EXPECT_NE(of_anna.next_event(), "");
+  EXPECT_NE(of_bob.next_event(), "");
+  ASSERT_EQ(shell_.run(POLAIGA_WEB " passwd --users " + users() + " --delete anna").status, 0);
+  set_password("bob", "viewer", "another horse");
+  EXPECT_EQ(get("/api/v1/alarms", "Cookie: " + anna.cookie + "\r\n").status, 200) << "not before the signal";
+  web_->kill(SIGHUP);
+  EXPECT_TRUE(web_->has_complained("the users were read anew; there are 1"));
+  EXPECT_EQ(get("/api/v1/alarms", "Cookie: " + anna.cookie + "\r\n").status, 401);
+  expect_end(of_anna);
+  expect_end(of_bob);
+}
+
 TEST_F(LoginTest, AFileThatOthersMayReadIsRefused) {
   ASSERT_EQ(::chmod(users().c_str(), 0604), 0);
   const Ended ended = shell_.run(POLAIGA_WEB " --ledger " + ledger() + " --listen 127.0.0.1:0 --users " + users());
@@ -109,8 +165,22 @@ TEST_F(LoginTest, AFileThatOthersMayReadIsRefused) {
                            "' may be read or changed by others than its owner; type: chmod 600 '" + users() + "'\n");
 }
 
+TEST_F(LoginTest, AFileOfRootIsGivenToTheUserOfTheServer) {
+  ASSERT_EQ(::getuid(), 0U) << "this test acts as another user; run it as root";
+  ASSERT_EQ(::chmod(web_dir_.path().c_str(), 0755), 0);
+  const Ended ended = shell_.run("setpriv --reuid=65534 --regid=65534 --clear-groups " POLAIGA_WEB " --ledger " +
+                                 ledger() + " --listen 127.0.0.1:0 --users " + users());
+  EXPECT_EQ(ended.status, 2);
+  const std::string told = "polaiga: cannot read the users file '" + users() +
+                           "': Permission denied; give it to the user of this process, type: chown 65534 '" + users() +
+                           "'\n";
+  EXPECT_TRUE(ended.err.ends_with(told)) << ended.err;
+}
+
 TEST_F(LoginTest, WithoutUsersItListensAtThisMachineAlone) {
   const std::string web = POLAIGA_WEB " --ledger " + ledger();
+  EXPECT_EQ(shell_.run(web + " --listen 0.0.0.0:0").status, 2);
+  EXPECT_EQ(shell_.run(web + " --listen '[::]:0'").status, 2);
   EXPECT_EQ(shell_.run(web + " --listen 0.0.0.0:0 --users " + users()).err,
             "polaiga: Without TLS the server listens at this machine alone; give --tls-cert and --tls-key\n");
   EXPECT_EQ(shell_.run(web + " --listen 127.0.0.1:0 --proxy-user root --proxy-user-header X-User").status, 2);
@@ -127,7 +197,7 @@ class UnixLoginTest : public LoginTest {
     unix_ = std::make_unique<Child>(POLAIGA_WEB " --ledger '" + ledger() + "' --control '" + control() +
                                         "' --listen unix:" + web_socket() + " " + more,
                                     web_dir_);
-    ASSERT_TRUE(unix_->has_complained("ready: ")) << web_dir_.read("err");
+    ASSERT_TRUE(unix_->has_complained("ready: unix:")) << web_dir_.read("err");
     ::chmod(web_socket().c_str(), 0666);
     ::chmod(web_dir_.path().c_str(), 0755);
   }
@@ -157,6 +227,39 @@ TEST_F(UnixLoginTest, MembersOfAGroupNeedNoPassword) {
   ASSERT_EQ(::getuid(), 0U) << "this test acts as another user; run it as root";
   start_unix("--users " + users() + " --viewers-group nogroup");  // of the user 65534
   EXPECT_EQ(status_as_other(at_socket()), " 200");
+}
+
+TEST_F(UnixLoginTest, EveryActionHasItsPerson) {
+  ASSERT_EQ(::getuid(), 0U) << "this test acts as another user; run it as root";
+  feed(R"({"entity":"fan","sensor":"FAN1_TACH1","offset":3,"state":1})"
+       "\n");
+  set_password("carl", "operator", "correct horse");
+  set_password("dora", "operator", "correct horse");
+  start_web("--users " + users());
+  start_unix("--users " + users() + " --proxy-user nobody --proxy-user-header X-Remote-User");
+  const std::string actions = url("/api/v1/actions");
+  const Session anna = log_in("anna");
+  EXPECT_EQ(comment("-b '" + anna.cookie + "' -H 'X-CSRF-Token: " + anna.csrf + "' " + actions), "200");
+  EXPECT_EQ(comment("-b '" + anna.cookie + "' " + actions), "403") << "the token is missing";
+  EXPECT_EQ(comment("-u 'carl:correct horse' " + actions), "200");
+  EXPECT_EQ(comment("-u 'bob:correct horse' " + actions), "403") << "a viewer";
+  EXPECT_EQ(comment(actions), "401");
+  const std::string opened = shell_
+                                 .run(
+                                     "curl -sS -i -H 'Content-Type: application/json' -d "
+                                     "'{\"UserName\":\"dora\",\"Password\":\"correct horse\"}' " +
+                                     url("/redfish/v1/SessionService/Sessions"))
+                                 .out;
+  const std::size_t token = opened.find("X-Auth-Token: ");
+  ASSERT_NE(token, std::string::npos) << opened;
+  EXPECT_EQ(comment("-H '" + opened.substr(token, opened.find("\r\n", token) - token) + "' " + actions), "200");
+  const std::string at_unix = "--unix-socket " + web_socket() + " http://server/api/v1/actions";
+  EXPECT_EQ(comment(at_unix), "200");
+  EXPECT_EQ(status_as_other("-H 'X-Remote-User: anna' -H 'Content-Type: application/json' -d "
+                            "'{\"do\":\"comment\",\"alarms\":\"1\",\"comment\":\"x\",\"on_behalf_of\":\"bob\"}' " +
+                            at_unix),
+            " 200");
+  EXPECT_EQ(commenters(), (std::vector<std::string>{"anna", "carl", "dora", "root", "anna"}));
 }
 
 TEST_F(UnixLoginTest, TheHeaderOfTheProxyIsBelieved) {
